@@ -68,6 +68,9 @@ private slots:
     void tokenIsMatchedLiterally_data();
     void tokenIsMatchedLiterally();
 
+    void tokenOnlyForTheOwnServer_data();
+    void tokenOnlyForTheOwnServer();
+    void sentTextCarriesNoToken();
     void serverBase();
     void getAllImagePaths_data();
     void getAllImagePaths();
@@ -191,12 +194,12 @@ void TestMessageTextCodec::replaceTokenToRegular_data()
     QTest::addColumn<QString>("contents");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("absolute to relative")
+    QTest::newRow("absolute to relative, token out")
         << R"(<img src=")" + kBase + kAttachment + R"(tok-NEW" />)"
-        << R"(<img src="../../../)" + kAttachment + R"(tok-NEW" />)";
+        << R"(<img src="../../../)" + kAttachment + R"(" />)";
     QTest::newRow("image link removed")
         << "<p>" + linkedImage(kToken, R"( width="300")") + "</p>"
-        << R"(<p><img src="../../../)" + kAttachment + R"(tok-NEW" width="300" /></p>)";
+        << R"(<p><img src="../../../)" + kAttachment + R"(" width="300" /></p>)";
     QTest::newRow("no server link: closing tags kept") << "<b>x</b></a>"
                                                        << "<b>x</b></a>";
     QTest::newRow("plain text") << "hello"
@@ -221,7 +224,7 @@ void TestMessageTextCodec::serverImagesSurviveTheEditor()
                                                R"(OLD" /> here)"));
     const QString stored = codec.replaceTokenToRegular(editor.toHtml());
     const QString expected =
-        R"(see <img src="../../../)" + kAttachment + R"(tok-NEW" width="300" /> here)";
+        R"(see <img src="../../../)" + kAttachment + R"(" width="300" /> here)";
     QVERIFY2(stored.contains(expected), qPrintable(stored));
     QVERIFY(!stored.contains(QStringLiteral("<a ")));
     QVERIFY(!stored.contains(kBase));
@@ -246,12 +249,68 @@ void TestMessageTextCodec::tokenIsMatchedLiterally()
     const QString width300 = R"( width="300")";
     QCOMPARE(display, linkedImage(token, width300));
 
-    // Only the link with exactly this token is removed; another one is left as it was.
+    // Only the link with exactly this token is removed; another one stays (without a token).
     const QString other = R"(<a href=")" + kBase + R"(server/f?api_token=zz">)";
     const QString stored = codec.replaceTokenToRegular(display + "|" + other);
-    const QString expected = R"(<img src="../../../)" + kAttachment + token +
-                             R"(" width="300" />|<a href="../../../server/f?api_token=zz">)";
+    const QString expected = R"(<img src="../../../)" + kAttachment +
+                             R"(" width="300" />|<a href="../../../server/f?api_token=">)";
     QCOMPARE(stored, expected);
+}
+
+void TestMessageTextCodec::tokenOnlyForTheOwnServer_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("own");
+    QTest::newRow("own server") << kServer + "/tarnex10/server/x?api_token=" << true;
+    QTest::newRow("own, host in capitals") << "http://OA.example.com:8080/p?api_token=" << true;
+    QTest::newRow("stored relative") << "../../../server/x?api_token=" << true;
+    QTest::newRow("other host") << "http://else.where/p.png?api_token=" << false;
+    QTest::newRow("other port") << "http://oa.example.com:9090/p?api_token=" << false;
+    QTest::newRow("other scheme") << "https://oa.example.com:8080/p?api_token=" << false;
+    QTest::newRow("host as user name")
+        << "http://oa.example.com:8080@evil.io/p?api_token=" << false;
+    QTest::newRow("look-alike host") << "http://oa.example.com.evil.io:8080/p?api_token=" << false;
+    QTest::newRow("scheme-relative") << "//evil.io/p?api_token=" << false;
+}
+
+// A colleague's message may show an image of any host; only the own server gets the token,
+// in the image and in the link around it.
+void TestMessageTextCodec::tokenOnlyForTheOwnServer()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, own);
+    MessageTextCodec codec(kAppDir);
+    const QString shown = codec.replaceRegularToToken(R"(<p><img src=")" + url + R"(OLD" /></p>)");
+    QCOMPARE(shown.contains(kToken), own);
+    QCOMPARE(shown.contains(QStringLiteral("<a href=")), own);
+    if (!own)
+        QCOMPARE(shown, R"(<p><img src=")" + url + R"(OLD" /></p>)");
+    // The same in a plain link, and in an attribute without quotes.
+    QCOMPARE(codec.replaceRegularToToken(R"(<a href=")" + url + R"(OLD">x</a>)").contains(kToken),
+             own);
+    QVERIFY(!codec.replaceRegularToToken(R"(<img src=)" + url + R"(OLD" />)").contains(kToken));
+}
+
+void TestMessageTextCodec::sentTextCarriesNoToken()
+{
+    MessageTextCodec codec(kAppDir);
+    // What the editor holds after display: the own server's links and images with the token,
+    // and a pasted foreign URL that happens to carry it.
+    const QString display =
+        codec.replaceRegularToToken(R"(<img src="../../../)" + kAttachment + R"(OLD" /> )") +
+        R"(<a href=")" + kBase + R"(server/f?api_token=tok-NEW&x=1">f</a> )" +
+        R"(<a href="http://else.where/?api_token=tok-NEW">g</a> )" +
+        R"(<a href="http://else.where/?api_token=theirs">h</a>)";
+    QVERIFY(display.contains(kToken));
+    const QString sent = codec.replaceTokenToRegular(display);
+    QVERIFY2(!sent.contains(kToken), qPrintable(sent));
+    QVERIFY(sent.contains(QStringLiteral(R"(<a href="../../../server/f?api_token=&x=1">)")));
+    // Another site's own parameter is not ours to touch.
+    QVERIFY(sent.contains(QStringLiteral("api_token=theirs")));
+    // The receiver's display puts its own token back in.
+    ParameterInfor::instance()->setToken(QStringLiteral("tok-READER"));
+    QVERIFY(codec.replaceRegularToToken(sent).contains(QStringLiteral(R"(src=")") + kBase +
+                                                       kAttachment + QStringLiteral("tok-READER")));
 }
 
 void TestMessageTextCodec::serverBase()
@@ -259,10 +318,13 @@ void TestMessageTextCodec::serverBase()
     MessageTextCodec codec(kAppDir);
     QVERIFY(codec.serverBase().isEmpty());
     QCOMPARE(codec.replaceRegularToToken("../../../a"), kBase + "a");
-    // Fixed from the first transform on, even if the current server changes.
+    // A change of server is followed: relative URLs now address the new one.
     setServer(QStringLiteral("https://other.example.com"), kToken);
-    QCOMPARE(codec.replaceRegularToToken("../../../a"), kBase + "a");
-    QCOMPARE(codec.replaceTokenToRegular(kBase + "a"), QStringLiteral("../../../a"));
+    QCOMPARE(codec.replaceRegularToToken("../../../a"),
+             QStringLiteral("https://other.example.com/tarnex10/a"));
+    QCOMPARE(codec.replaceTokenToRegular("https://other.example.com/tarnex10/a"),
+             QStringLiteral("../../../a"));
+    QCOMPARE(codec.replaceTokenToRegular(kBase + "a"), kBase + "a");
 
     setServer(QString(), kToken);
     MessageTextCodec hostless(kAppDir);
@@ -293,6 +355,11 @@ void TestMessageTextCodec::getAllImagePaths()
     MessageTextCodec codec(kAppDir);
     QFETCH(QString, expected);
     QCOMPARE(codec.getAllImagePaths(QStringLiteral("77")), expected);
+    // An id from a message stays one path segment.
+    QCOMPARE(codec.getAllImagePaths(QStringLiteral("../../x?y#z")),
+             QString(expected).replace("/77?", "/..%2F..%2Fx%3Fy%23z?"));
+    QCOMPARE(codec.getAllImagePaths(QStringLiteral("..")),
+             QString(expected).replace("/77?", "/%2E%2E?"));
 }
 
 TARNEX_TEST_MAIN(TestMessageTextCodec)
